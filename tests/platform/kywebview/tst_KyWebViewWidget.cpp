@@ -22,9 +22,6 @@ private slots:
     void runtimeIsThereWhileItLives();
     void newestRuntimeCounts();
     void viewComesFromTheRuntime();
-    void viewIsMadeShortlyAfterItIsNeeded_data();
-    void viewIsMadeShortlyAfterItIsNeeded();
-    void addressesBeforeTheViewAreNotLost();
     void withoutARuntimeAPlaceholderStandsIn();
     void placeholderKeepsAHistory();
     void placeholderOffersTheDefaultBrowser();
@@ -80,50 +77,14 @@ void tst_KyWebViewWidget::newestRuntimeCounts()
 void tst_KyWebViewWidget::viewComesFromTheRuntime()
 {
     TestWebViewRuntime runtime;
-    KyWebViewWidget widget("OrvaneBrowser.x");
-    widget.view();
+    const KyWebViewWidget widget("OrvaneBrowser.x");
     QCOMPARE(&widget.view(), runtime.last);
     QCOMPARE(runtime.profiles, QStringList("OrvaneBrowser.x"));
 }
 
-void tst_KyWebViewWidget::viewIsMadeShortlyAfterItIsNeeded_data()
-{
-    QTest::addColumn<bool>("isShown");
-    QTest::newRow("shown") << true;
-    QTest::newRow("sent to an address") << false;
-}
-
-void tst_KyWebViewWidget::viewIsMadeShortlyAfterItIsNeeded()
-{
-    QFETCH(bool, isShown);
-    TestWebViewRuntime runtime;
-    KyWebViewWidget widget("x");
-    QCoreApplication::processEvents();
-    QVERIFY(!runtime.last);
-    if (isShown)
-        widget.show();
-    else
-        QVERIFY(widget.open("http://host/a"));
-    QVERIFY(!runtime.last);
-    QCOMPARE(addressOf(widget).text(), QString(isShown ? "" : "http://host/a"));
-    QTRY_VERIFY(runtime.last);
-    QCOMPARE(runtime.last->calls, isShown ? QStringList() : QStringList("load http://host/a"));
-}
-
-void tst_KyWebViewWidget::addressesBeforeTheViewAreNotLost()
-{
-    TestWebViewRuntime runtime;
-    KyWebViewWidget widget("x");
-    QCOMPARE(widget.title(), QString());
-    widget.open("http://host/a");
-    widget.open("http://host/b");
-    QCOMPARE(runtime.last->calls, QStringList({"load http://host/a", "load http://host/b"}));
-}
-
 void tst_KyWebViewWidget::withoutARuntimeAPlaceholderStandsIn()
 {
-    KyWebViewWidget widget("x");
-    widget.view();
+    const KyWebViewWidget widget("x");
     QVERIFY(qobject_cast<KyWebViewPlaceholder*>(&widget.view()));
     QCOMPARE(widget.view().url(), QUrl("about:blank"));
     QCOMPARE(widget.view().title(), QString());
@@ -184,7 +145,6 @@ void tst_KyWebViewWidget::addressIsOpened()
     QFETCH(QStringList, calls);
     TestWebViewRuntime runtime;
     KyWebViewWidget widget("x");
-    widget.view();
     QCOMPARE(widget.open(address), !calls.isEmpty());
     QCOMPARE(runtime.last->calls, calls);
 }
@@ -193,7 +153,6 @@ void tst_KyWebViewWidget::addressOfThePageIsShown()
 {
     TestWebViewRuntime runtime;
     KyWebViewWidget widget("x");
-    widget.view();
     QCOMPARE(addressOf(widget).text(), QString());
     widget.open("http://user:secret@host/a");
     QCOMPARE(addressOf(widget).text(), QString("http://user@host/a"));
@@ -203,7 +162,6 @@ void tst_KyWebViewWidget::userGoesToAnAddress()
 {
     TestWebViewRuntime runtime;
     KyWebViewWidget widget("x");
-    widget.view();
     QTest::keyClicks(&addressOf(widget), "host.org/a");
     QTest::keyClick(&addressOf(widget), Qt::Key_Return);
     QCOMPARE(runtime.last->calls, QStringList("load http://host.org/a"));
@@ -213,7 +171,6 @@ void tst_KyWebViewWidget::addressThatTheUserWritesStays()
 {
     TestWebViewRuntime runtime;
     KyWebViewWidget widget("x");
-    widget.view();
     widget.show();
     widget.activateWindow();
     addressOf(widget).setFocus();
@@ -230,8 +187,7 @@ void tst_KyWebViewWidget::addressThatTheUserWritesStays()
 void tst_KyWebViewWidget::buttonsFollowTheHistory()
 {
     TestWebViewRuntime runtime;
-    KyWebViewWidget widget("x");
-    widget.view();
+    const KyWebViewWidget widget("x");
     QVERIFY(!button(widget, "back").isEnabled());
     QVERIFY(!button(widget, "forward").isEnabled());
     runtime.last->hasBack = true;
@@ -253,8 +209,7 @@ void tst_KyWebViewWidget::buttonsCallTheView()
 {
     QFETCH(QString, name);
     TestWebViewRuntime runtime;
-    KyWebViewWidget widget("x");
-    widget.view();
+    const KyWebViewWidget widget("x");
     runtime.last->hasBack = runtime.last->hasForward = true;
     emit runtime.last->pageChanged();
     button(widget, name).trigger();
@@ -264,8 +219,7 @@ void tst_KyWebViewWidget::buttonsCallTheView()
 void tst_KyWebViewWidget::stopStandsInForReloadWhileLoading()
 {
     TestWebViewRuntime runtime;
-    KyWebViewWidget widget("x");
-    widget.view();
+    const KyWebViewWidget widget("x");
     QVERIFY(button(widget, "reload").isVisible() && !button(widget, "stop").isVisible());
     emit runtime.last->loadingChanged(true);
     QVERIFY(!button(widget, "reload").isVisible() && button(widget, "stop").isVisible());
